@@ -18,7 +18,30 @@ std::string localTime(const std::optional<TimeMs>& at) {
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
 }
 
+std::string ruleText(LinkRule rule) {
+    switch (rule) {
+        case LinkRule::LocationLink:
+            return t(231, "location link");
+        case LinkRule::LocationException:
+            return t(232, "exception of the location");
+        case LinkRule::GeneralException:
+            return t(233, "general exception");
+        case LinkRule::None:
+            break;
+    }
+    return t(234, "none");
+}
+
 }  // namespace
+
+std::vector<LinkRule> statusRules(const std::vector<AlarmStatusRow>& rows, const XmlDocument* linkDefs) {
+    std::vector<LinkRule> rules(rows.size(), LinkRule::None);
+    if (!linkDefs || rows.empty()) return rules;
+    const LinkIndex index(*linkDefs);  // the walk's own lookup, first blank and all
+    for (std::size_t i = 0; i < rows.size() && i < kStatusPageRows; ++i)
+        if (!rows[i].group) rules[i] = index.findForAlarm(rows[i].pcu, rows[i].location, rows[i].nr).rule;
+    return rules;
+}
 
 std::string htmlEscape(const std::string& text) {
     std::string out;
@@ -47,7 +70,8 @@ std::string htmlEscape(const std::string& text) {
     return out;
 }
 
-std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatusRow>& rows, TimeMs now) {
+std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatusRow>& rows,
+                           const std::vector<LinkRule>& rules, TimeMs now) {
     const std::string ok = "ok", failing = t(228, "failing");
     std::string h;
     h.reserve(256 + std::min(rows.size(), kStatusPageRows) * 200);
@@ -65,7 +89,7 @@ std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatu
     h += "<h2>" + t(200, "Active alarms") + " (" + std::to_string(rows.size()) + ")</h2>";
     h += "<table class=\"alarms\"><tr><th>" + t(13, "PCU") + "</th><th>" + t(14, "Location") + "</th><th>" +
          t(201, "Nr") + "</th><th>" + t(46, "Text") + "</th><th>" + t(16, "ZAM Alarm") + "</th><th>" + t(78, "State") +
-         "</th><th>" + t(203, "Reported") + "</th><th>" + t(204, "Error") + "</th></tr>";
+         "</th><th>" + t(203, "Reported") + "</th><th>" + t(204, "Error") + "</th><th>" + t(230, "Rule") + "</th></tr>";
     std::size_t shown = 0;
     for (const AlarmStatusRow& r : rows) {
         if (shown == kStatusPageRows) break;
@@ -75,7 +99,9 @@ std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatu
              "</td><td class=\"text\">" + htmlEscape(r.text) + "</td><td>" +
              htmlEscape(r.group ? r.zamGroup : r.zamAlarm) + "</td><td>" + htmlEscape(r.stateText) + "</td><td>" +
              (r.toReport ? t(213, "to report") : htmlEscape(localTime(r.reportedAt))) + "</td><td>" +
-             htmlEscape(r.errorText) + "</td></tr>";
+             htmlEscape(r.errorText) + "</td><td>" +
+             (r.group ? std::string() : ruleText(shown <= rules.size() ? rules[shown - 1] : LinkRule::None)) +
+             "</td></tr>";
     }
     h += "</table>";
     if (rows.size() > shown)
@@ -94,8 +120,13 @@ std::string statusPage(const std::string& fragment) {
            t(224, "Gateway status") + "</h1><div class=\"scroll\" id=\"status\">" + fragment +
            "</div><script>\n"
            "// The fragment is escaped by the gateway; nothing here sends anything but GET.\n"
-           "setInterval(function(){fetch('status').then(function(r){if(r.ok)return r.text();})"
-           ".then(function(h){if(h)document.getElementById('status').innerHTML=h;}).catch(function(){});},3000);\n"
+           // From the origin: a page opened as https://user:password@host/ cannot fetch a URL with them in it.
+           "var n=0,url=location.origin+location.pathname.replace(/[^/]*$/,'')+'status';\n"
+           "function refresh(){fetch(url,{cache:'no-store',credentials:'same-origin'})"
+           ".then(function(r){if(r.ok)return r.text();}).then(function(h){if(h){"
+           "document.getElementById('status').innerHTML=h;document.body.dataset.refreshed=++n;}})"
+           ".catch(function(){});}\n"
+           "refresh();setInterval(refresh,3000);\n"
            "</script></body></html>";
 }
 
