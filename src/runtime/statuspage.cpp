@@ -8,8 +8,8 @@ namespace zampo {
 
 namespace {
 
-std::string t(int n, const char* def) {
-    return htmlEscape(langText(n, def));
+std::string t(TextId text) {
+    return htmlEscape(langText(text));
 }
 
 std::string localTime(const std::optional<TimeMs>& at) {
@@ -21,15 +21,15 @@ std::string localTime(const std::optional<TimeMs>& at) {
 std::string ruleText(LinkRule rule) {
     switch (rule) {
         case LinkRule::LocationLink:
-            return t(231, "location link");
+            return t(TextId::LocationLink);
         case LinkRule::LocationException:
-            return t(232, "location exception");
+            return t(TextId::LocationException);
         case LinkRule::GeneralException:
-            return t(233, "general exception");
+            return t(TextId::GeneralException);
         case LinkRule::None:
             break;
     }
-    return t(234, "none");
+    return t(TextId::RuleNone);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ std::string htmlEscape(const std::string& text) {
 
 std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatusRow>& rows,
                            const std::vector<LinkRule>& rules, TimeMs now) {
-    const std::string ok = "ok", failing = t(228, "failing");
+    const std::string ok = "ok", failing = t(TextId::Failing);
     std::string h;
     h.reserve(256 + std::min(rows.size(), kStatusPageRows) * 200);
     h += "<table class=\"health\">";
@@ -81,16 +81,17 @@ std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatu
     h += "<tr><th>ZamMeld</th><td>" +
          (s.zamFailing || s.zamSilent ? "<b>" + failing + "</b>"
           : s.zamConnected            ? ok
-                                      : t(229, "not connected")) +
+                                      : t(TextId::NotConnected)) +
          "</td></tr>";
-    h += "<tr><th>" + t(225, "Messages waiting") + "</th><td>" + std::to_string(s.messagesWaiting) + "</td></tr>";
-    h += "<tr><th>" + t(226, "Last walk") + "</th><td>" +
+    h += "<tr><th>" + t(TextId::MessagesWaiting) + "</th><td>" + std::to_string(s.messagesWaiting) + "</td></tr>";
+    h += "<tr><th>" + t(TextId::LastWalk) + "</th><td>" +
          (s.lastWalkMs < 0 ? std::string("-") : std::to_string(s.lastWalkMs) + " ms") + "</td></tr></table>";
-    h += "<h2>" + t(200, "Active alarms") + " (" + std::to_string(rows.size()) + ")</h2>";
+    h += "<h2>" + t(TextId::ActiveAlarms) + " (" + std::to_string(rows.size()) + ")</h2>";
     // Each cell names its column, so that a phone can show a row as a card.
-    const std::string labels[] = {t(13, "PCU"),       t(14, "Location"),  t(201, "Nr"),
-                                  t(46, "Text"),      t(16, "ZAM Alarm"), t(78, "State"),
-                                  t(203, "Reported"), t(204, "Error"),    t(230, "Rule")};
+    const std::string labels[] = {
+        t(TextId::GridPcuHeader),        t(TextId::GridLocationHeader), t(TextId::StatusNrHeader),
+        t(TextId::ExceptionsTextHeader), t(TextId::GridZamAlarmHeader), t(TextId::TestStateLabel),
+        t(TextId::StatusReportedHeader), t(TextId::StatusErrorHeader),  t(TextId::Rule)};
     h += "<table class=\"alarms\"><tr>";
     for (const std::string& l : labels) h += "<th>" + l + "</th>";
     h += "</tr>";
@@ -99,12 +100,12 @@ std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatu
         if (shown == kStatusPageRows) break;
         const std::string cells[] = {
             htmlEscape(r.pcu),
-            r.group ? t(94, "Group") : htmlEscape(r.location),
+            r.group ? t(TextId::GridGroupHeader) : htmlEscape(r.location),
             htmlEscape(r.nr),
             htmlEscape(r.text),
             htmlEscape(r.group ? r.zamGroup : r.zamAlarm),
             htmlEscape(r.stateText),
-            r.toReport ? t(213, "to report") : htmlEscape(localTime(r.reportedAt)),
+            r.toReport ? t(TextId::StatusToReport) : htmlEscape(localTime(r.reportedAt)),
             htmlEscape(r.errorText),
             r.group ? std::string() : ruleText(shown < rules.size() ? rules[shown] : LinkRule::None)};
         ++shown;
@@ -115,7 +116,7 @@ std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatu
     }
     h += "</table>";
     if (rows.size() > shown)
-        h += "<p class=\"more\">" + std::to_string(rows.size() - shown) + " " + t(227, "alarms not shown") + "</p>";
+        h += "<p class=\"more\">" + std::to_string(rows.size() - shown) + " " + t(TextId::AlarmsNotShown) + "</p>";
     h += "<p class=\"at\">" + htmlEscape(localTime(now)) + "</p>";
     return h;
 }
@@ -123,7 +124,7 @@ std::string statusFragment(const StatusSnapshot& s, const std::vector<AlarmStatu
 std::string statusPage(const std::string& fragment) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>ZamPO - " +
-           t(224, "Gateway status") +
+           t(TextId::GatewayStatus) +
            "</title><style>body{font-family:sans-serif;margin:0.5em}table{border-collapse:collapse}"
            "td,th{border:1px solid #ccc;padding:2px 6px;text-align:left;vertical-align:top}"
            ".alarms{font-size:90%}.scroll{overflow-x:auto}b{color:#b00}h1{font-size:150%}"
@@ -131,7 +132,7 @@ std::string statusPage(const std::string& fragment) {
            ".alarms,.alarms tbody,.alarms tr,.alarms td{display:block}.alarms tr{border:1px solid #ccc;"
            "margin:0 0 6px 0}.alarms td{border:none}.alarms td:empty{display:none}"
            ".alarms td::before{content:attr(data-label) \": \";font-weight:bold}}</style></head><body><h1>ZamPO - " +
-           t(224, "Gateway status") + "</h1><div class=\"scroll\" id=\"status\">" + fragment +
+           t(TextId::GatewayStatus) + "</h1><div class=\"scroll\" id=\"status\">" + fragment +
            "</div><script>\n"
            "// The fragment is escaped by the gateway; nothing here sends anything but GET.\n"
            // From the origin: a page opened as https://user:password@host/ cannot fetch a URL with them in it.
