@@ -4,6 +4,7 @@
 // SIGTERM and Ctrl+C; SIGHUP reads the settings and data files again. Under systemd
 // it reports ready, watchdog pings and its stop. --check prints the running gateway's
 // figures. --help tells the rest.
+#include <malloc.h>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -213,5 +214,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One malloc arena for all threads: the fetch worker builds documents that the
+    // loop's thread frees, and with an arena per thread each keeps its own high-water
+    // mark; at 50,000 alarms that is tens of megabytes.
+    mallopt(M_ARENA_MAX, 1);
     return zampo::runReportingErrors("zampo-gateway", [&] { return run(argc, argv); });
 }

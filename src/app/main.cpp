@@ -1,5 +1,6 @@
 // zampo: the gateway with its window. One instance per desktop session; started
 // while the service forwards for the same data directory, the editor of its links.
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -86,5 +87,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One malloc arena for all threads: the fetch worker builds documents that the
+    // loop's thread frees, and with an arena per thread each keeps its own high-water
+    // mark; at 50,000 alarms that is tens of megabytes.
+    mallopt(M_ARENA_MAX, 1);
     return zampo::runReportingErrors("zampo", [&] { return run(argc, argv); });
 }

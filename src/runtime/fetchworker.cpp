@@ -43,7 +43,7 @@ void FetchWorker::initPoConnection() {
     client_ = std::make_shared<const HttpClient>();
 }
 
-void FetchWorker::startFetch(const std::string& url, FetchKind kind, DocumentSlot alarmStatus) {
+void FetchWorker::startFetch(const std::string& url, FetchKind kind, std::string alarmStatusText) {
     if (running_.load(std::memory_order_acquire)) {
         writeLog("Priva Office request not started: the previous one is still running", kLogFileOnly);
         return;
@@ -61,7 +61,7 @@ void FetchWorker::startFetch(const std::string& url, FetchKind kind, DocumentSlo
     job.client = client_;
     job.limits.timeLimit = kind == kFetchDefinitions ? limits_.definitionsRequest : limits_.alarmsRequest;
     job.limits.maxBody = limits_.maxBody;
-    job.alarmStatus = std::move(alarmStatus);
+    job.alarmStatusText = std::move(alarmStatusText);
     job.linksInUse = linksInUse_;
     definitionsMerged_.store(false);
     {
@@ -203,9 +203,24 @@ void FetchWorker::mergeDefinitionsAnswer(const Job& job, const std::string& answ
 void FetchWorker::mergeAlarmsAnswer(const Job& job, const std::string& answer) {
     const bool tracing = traceWriter().enabled();
     if (tracing) trace(answer, "00");
-    const bool ownCopy = job.alarmStatus != nullptr;
-    DocumentSlot status = std::move(job.alarmStatus);
-    if (!ownCopy) openDataFile(status, job.poDataDir, kAlarmStatusFile);
+    const bool ownCopy = !job.alarmStatusText.empty();
+    DocumentSlot status;
+    if (ownCopy) {
+        // Read back from its text: a parsed document takes half the memory of a deep copy.
+        status = std::make_unique<XmlDocument>();
+        std::string error;
+        const bool read = status->loadText(job.alarmStatusText, &error);
+        std::string().swap(job.alarmStatusText);
+        if (!read) {
+            setFetchMessage(noDataText());
+            writeLog("Priva Office active alarms not merged: the gateway's alarm status could not be read back (" +
+                         error + ")",
+                     kLogFileOnly);
+            return;
+        }
+    } else {
+        openDataFile(status, job.poDataDir, kAlarmStatusFile);
+    }
     if (tracing) trace(status->toText(), "01");
     const AlarmMergeResult result = mergeActiveAlarms(answer, status, job.now);
     if (!result.fetchMessage.empty() || (result.ok && !result.listFound)) {

@@ -47,7 +47,7 @@ public:
 
     void initPoConnection() override;
     // Refused, with a log line, while a worker is still running.
-    void startFetch(const std::string& url, FetchKind kind, DocumentSlot alarmStatus = {}) override;
+    void startFetch(const std::string& url, FetchKind kind, std::string alarmStatusText = {}) override;
     DocumentSlot takeAlarmStatus() override;
     std::string takeAlarmStatusText() override;
     // May be called from any thread.
@@ -69,7 +69,7 @@ private:
         TimeMs now{};
         std::shared_ptr<const HttpClient> client;
         HttpLimits limits;
-        mutable DocumentSlot alarmStatus;  // the loop's copy, or none; the merge takes it
+        mutable std::string alarmStatusText;  // the loop's copy as text, or none; the merge takes it
         bool linksInUse = false;
     };
     void run(const Job& job);

@@ -26,9 +26,9 @@ constexpr int64_t kDefinitionsSeconds = 28800;
 constexpr int64_t kDefinitionsWaitSeconds = 400;
 constexpr int64_t kAlarmsWaitSeconds = 60;
 constexpr int kConfigErrorInput = 9;
-// Elements of the alarm status copied for the fetch worker in one step (about a
-// millisecond's work).
-constexpr std::size_t kCopySliceElements = 2000;
+// Elements of the alarm status written out for the fetch worker in one step (well
+// under a millisecond's work).
+constexpr std::size_t kTextSliceElements = 2000;
 
 }  // namespace
 
@@ -106,6 +106,10 @@ void MainLoop::step(StepTimer& m) {
 
 void MainLoop::runStep(StepTimer& m) {
     reached_ = WaitAlarmsPoint::None;
+    if (saver_.writingText()) {
+        m.restFor(1);  // the document stays as it is until its text is written
+        return;
+    }
     const TimeMs now = d_.clock.nowUtc();
     const State state = m.stateAs<State>();
     const StateRow* row = rowOf(state);
@@ -121,7 +125,7 @@ void MainLoop::start(StepTimer& m, TimeMs) {
     d_.state.faultStatus = kFaultCleared;
     d_.poMonitor.reset();
     cycle_ = {};
-    fetchCopy_.reset();  // a copy begun before the restart is of no use
+    fetchText_.cancel();  // a text begun before the restart is of no use
     busyLogged_ = false;
     watchdogReturn_ = State::Wait;
     statusFile_.noteFileAsIs(d_.paths.poDataDir());
@@ -334,9 +338,10 @@ void MainLoop::takeMergedLinks() {
 }
 
 void MainLoop::startGetAlarms(StepTimer& m, TimeMs now) {
-    // The worker's copy is made a slice per step, so a large status does not hold
-    // the loop for one long event; nothing changes the status until the fetch starts.
-    if (!fetchCopy_) {
+    // The worker's copy goes as text, written a slice per step so that a large status
+    // does not hold the loop for one long event; nothing changes the status until the
+    // fetch starts.
+    if (!fetchText_.active()) {
         if (!fetchSlotFree()) {
             // The worker has outlived its wait: a failed exchange, and the elements
             // as they stand are still worked through, as after a timeout.
@@ -345,14 +350,19 @@ void MainLoop::startGetAlarms(StepTimer& m, TimeMs now) {
             return;
         }
         prepareStatusForFetch(now);
-        fetchCopy_ = std::make_unique<XmlDocument>();
-        copyNext_ = fetchCopy_->startCopy(held(d_.alarmStatus));
+        saver_.releaseSpareText();
+        const XmlDocument& status = held(d_.alarmStatus);
+        if (!fetchText_.start(status)) {
+            startAlarmsFetch(m, now, status.toText());  // small enough for one step
+            return;
+        }
     }
-    copyNext_ = fetchCopy_->copyChildren(copyNext_, kCopySliceElements);
-    if (copyNext_) return;
+    if (fetchText_.writeNext(kTextSliceElements)) startAlarmsFetch(m, now, fetchText_.take());
+}
+
+void MainLoop::startAlarmsFetch(StepTimer& m, TimeMs now, std::string statusText) {
     d_.fetch.clearFetchDone();
-    d_.fetch.startFetch(poUrl("/office/alarm/alarmserver"), kFetchAlarms, std::move(fetchCopy_));
-    fetchCopy_.reset();
+    d_.fetch.startFetch(poUrl("/office/alarm/alarmserver"), kFetchAlarms, std::move(statusText));
     requestTime_ = now;
     m.setState(State::WaitAlarms);
 }

@@ -13,6 +13,7 @@
 #include "logic/core/datapaths.h"
 #include "logic/core/settings.h"
 #include "logic/forwarding/elementwalk.h"
+#include "logic/xml/textslices.h"
 #include "logic/xml/xmlstore.h"
 #include "runtime/fetchport.h"
 #include "runtime/gatewaystate.h"
@@ -132,6 +133,7 @@ private:
     // After a merge: LinkDefs.xml as the merge left it, when it can be read.
     void takeMergedLinks();
     void startGetAlarms(StepTimer& m, TimeMs now);
+    void startAlarmsFetch(StepTimer& m, TimeMs now, std::string statusText);
     void waitAlarms(StepTimer& m, TimeMs now);
     void checkAlarms(StepTimer& m, TimeMs now);
     void sendAlarm(StepTimer& m, TimeMs now);
@@ -184,8 +186,7 @@ private:
     std::function<void()> safePoint_;
     StatusSaver saver_;  // after statusFile_: it waits for its thread before the file goes
     WaitAlarmsPoint reached_ = WaitAlarmsPoint::None;  // None at the start of every step
-    DocumentSlot fetchCopy_;                           // the alarm status for the fetch, being copied
-    pugi::xml_node copyNext_;                          // the next of its elements to copy
+    TextSlices fetchText_;                             // the alarm status for the fetch, being written
 };
 
 }  // namespace zampo

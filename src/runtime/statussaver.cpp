@@ -14,12 +14,23 @@ namespace {
 // After a kill only the alarms accepted since the last save are raised again: at
 // most this long plus two saves ago.
 constexpr int kSaveSpacingMs = 50;
+// A status of more elements than this is written a slice of as many per event.
+constexpr std::size_t kSliceElements = 2000;
+
+bool hasMoreChildrenThan(pugi::xml_node root, std::size_t count) {
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
+        if (count-- == 0) return true;
+    return false;
+}
 
 }  // namespace
 
 StatusSaver::StatusSaver(AlarmStatusFile& statusFile, const StatusSaverDeps& deps) : statusFile_(statusFile), d_(deps) {
     saveTimer_.setSingleShot(true);
     QObject::connect(&saveTimer_, &QTimer::timeout, [this] { persistStatus(); });
+    sliceTimer_.setSingleShot(true);
+    sliceTimer_.setInterval(0);
+    QObject::connect(&sliceTimer_, &QTimer::timeout, [this] { writeSlice(); });
 }
 
 StatusSaver::~StatusSaver() {
@@ -28,28 +39,51 @@ StatusSaver::~StatusSaver() {
 
 void StatusSaver::persistStatus(std::string madeText) {
     saveTimer_.stop();
-    if (saveRunning_) {
+    if (saveRunning_ || slices_.active()) {
         saveAgain_ = true;  // the copy changed while the last text was being written
         return;
     }
-    std::optional<AlarmStatusFile::Snapshot> snapshot =
-        statusFile_.takeSnapshot(held(d_.alarmStatus), d_.paths.poDataDir(), std::move(madeText));
+    // A large status is written a slice per event, so that no one event holds the
+    // loop for all of it; the loop leaves the document alone until the text is done.
+    XmlDocument& status = held(d_.alarmStatus);
+    if (madeText.empty() && statusFile_.unsaved() && hasMoreChildrenThan(status.root(), kSliceElements) &&
+        slices_.start(status, std::move(spareText_))) {
+        sliceTimer_.start();
+        return;
+    }
+    startWrite(std::move(madeText));
+}
+
+void StatusSaver::writeSlice() {
+    if (!slices_.writeNext(kSliceElements)) {
+        sliceTimer_.start();
+        return;
+    }
+    startWrite(slices_.take());
+}
+
+void StatusSaver::startWrite(std::string madeText) {
+    std::optional<AlarmStatusFile::Snapshot> snapshot = statusFile_.takeSnapshot(
+        held(d_.alarmStatus), d_.paths.poDataDir(), std::move(madeText), std::move(spareText_));
     if (!snapshot) return;
     if (saveThread_.joinable()) saveThread_.join();
     saveRunning_ = true;
     saveTook_.start();
     // The write and its fsync go on beside the loop; the walk does not wait for the disk.
-    saveThread_ = std::thread([this, snapshot = std::move(*snapshot), trace = std::exchange(traceNextSave_, false)] {
-        written_ = writer_ ? writer_(snapshot) : AlarmStatusFile::write(snapshot);
-        if (trace) d_.fetch.traceSavedAlarmStatus(snapshot.text);
-        invokeInThreadOf(&saveTimer_, [this] { collectSave(); });
-    });
+    saveThread_ =
+        std::thread([this, snapshot = std::move(*snapshot), trace = std::exchange(traceNextSave_, false)]() mutable {
+            written_ = writer_ ? writer_(snapshot) : AlarmStatusFile::write(snapshot);
+            if (trace) d_.fetch.traceSavedAlarmStatus(snapshot.text);
+            writtenText_ = std::move(snapshot.text);
+            invokeInThreadOf(&saveTimer_, [this] { collectSave(); });
+        });
 }
 
 void StatusSaver::collectSave() {
     if (!saveRunning_) return;  // already collected by flushStatus
     if (saveThread_.joinable()) saveThread_.join();
     saveRunning_ = false;
+    spareText_ = std::move(writtenText_);
     // The next save waits at least as long as this one took: a large file leaves
     // the walk half of the time or more.
     lastSaveMs_ = saveTook_.elapsed();
@@ -63,6 +97,8 @@ void StatusSaver::collectSave() {
 
 void StatusSaver::flushStatus() {
     saveAgain_ = false;  // what is left is written below, not in another thread
+    slices_.cancel();
+    sliceTimer_.stop();
     collectSave();
     saveTimer_.stop();
     showSaveResult(statusFile_.save(held(d_.alarmStatus), d_.paths.poDataDir()));

@@ -10,6 +10,7 @@
 
 #include "logic/alarmstatus/alarmstatusfile.h"
 #include "logic/core/datapaths.h"
+#include "logic/xml/textslices.h"
 #include "logic/xml/xmlstore.h"
 #include "runtime/fetchport.h"
 #include "runtime/gatewaystate.h"
@@ -54,12 +55,23 @@ public:
     // The next save writes what an alarms merge made: its trace follows that save.
     void traceNextSave() { traceNextSave_ = true; }
 
+    // The text kept for the next save gives its memory back: a fetch is about to
+    // bring a text of its own, and the two should not be held at once.
+    void releaseSpareText() { std::string().swap(spareText_); }
+
     // A save is being written in its thread.
     bool running() const { return saveRunning_; }
     // A save is being written or waits for its moment.
-    bool pending() const { return saveRunning_ || saveTimer_.isActive(); }
+    bool pending() const { return saveRunning_ || saveTimer_.isActive() || slices_.active(); }
+    // A save's text is being written in slices: until it is done the document must
+    // not change.
+    bool writingText() const { return slices_.active(); }
 
 private:
+    // The next slice of a text, and the write once it is complete.
+    void writeSlice();
+    // Hands the text (made, or written here when empty) to the save thread.
+    void startWrite(std::string madeText);
     // Takes in a finished save.
     void collectSave();
     void showSaveResult(AlarmStatusFile::SaveResult result);
@@ -67,10 +79,14 @@ private:
     AlarmStatusFile& statusFile_;
     StatusSaverDeps d_;
     QTimer saveTimer_;
+    QTimer sliceTimer_;
+    TextSlices slices_;
     QElapsedTimer sinceSave_;  // since the last save ended
     qint64 lastSaveMs_ = 0;
     std::thread saveThread_;
     AlarmStatusFile::Written written_;  // by saveThread_, read once it has posted
+    std::string writtenText_;           // likewise: the text it wrote, its memory kept
+    std::string spareText_;             // for the next save to write into
     QElapsedTimer saveTook_;
     bool saveRunning_ = false;
     bool saveAgain_ = false;

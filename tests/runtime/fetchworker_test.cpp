@@ -210,10 +210,8 @@ TEST_F(FetchWorkerTest, AlarmsFetchMergesTheFileReadAtEachRequestAndTracesIt) {
     // Given the loop's copy the worker saves nothing: "02" waits for the loop's save.
     const std::string fileBefore = readFile(statusFile());
     for (const auto& e : fs::directory_iterator(traceDir)) fs::remove(e.path());
-    auto copy = std::make_unique<XmlDocument>();
-    ASSERT_TRUE(copy->loadText(kStatusWithTwoAlarms));
     worker->clearFetchDone();
-    worker->startFetch(sim.url("/office/alarm/alarmserver").toStdString(), kFetchAlarms, std::move(copy));
+    worker->startFetch(sim.url("/office/alarm/alarmserver").toStdString(), kFetchAlarms, kStatusWithTwoAlarms);
     ASSERT_TRUE(waitDone());
     EXPECT_EQ(traces().count("02"), 0u);
     EXPECT_EQ(readFile(statusFile()), fileBefore);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "logic/diag/logwriter.h"
 #include "logic/language/langtext.h"
@@ -28,7 +31,7 @@ const std::string kSys8Raise = "[ZAM RCVALARM 02,9999,8,A]", kSys8Reset = "[ZAM 
 // files it leaves are written by the test.
 struct TestFetch : FetchPort {
     void initPoConnection() override { ++inits; }
-    void startFetch(const std::string& url, FetchKind kind, DocumentSlot) override {
+    void startFetch(const std::string& url, FetchKind kind, std::string) override {
         if (throwOnStart) throw std::runtime_error("no worker");
         urls.push_back(url);
         lastKind = kind;
@@ -291,6 +294,41 @@ TEST_F(LoopFixture, PollForwardsEveryElementAndSavesWhatZamMeldAnswered) {
     fetch.onFetch = [this](int) { succeed(); };  // the file stays as saved
     poll();
     EXPECT_EQ(lines().size(), 4u);
+}
+
+TEST_F(LoopFixture, ALargeStatusIsSavedInSlicesWhileTheWalkWaits) {
+    // More elements than one slice of a save takes: all reported but the last.
+    std::string file = "<POAlarmStatus>";
+    for (int n = 1; n <= 4500; ++n)
+        file += "<Alarm pcu=\"PCU1\" location=\"Kas4\" nr=\"" + std::to_string(n) +
+                "\" text=\"T\" start=\"20231114T221300\" State=\"A\" Sent=\"" + (n < 4500 ? "20231114T221300" : "") +
+                "\"/>";
+    fetch.onFetch = [&](int) {
+        test::writeFile(poDir + "/AlarmStatus.xml", file + "</POAlarmStatus>");
+        succeed();
+    };
+    std::mutex m;
+    std::vector<std::string> written;
+    loop->setStatusWriter([&](const AlarmStatusFile::Snapshot& snapshot) {
+        std::lock_guard lock(m);
+        written.push_back(snapshot.text);
+        return AlarmStatusFile::write(snapshot);
+    });
+    steps(3);
+    clock.advance(10s);
+    // Saves come in between the steps: a step of the loop gives the events their turn.
+    for (int i = 0; i < 20000 && (i < 10 || machine.stateAs<MainLoop::State>() != MainLoop::State::Wait); ++i) {
+        step();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(count("[ZAM RCVALARM 02,0012,03,T,,PCU1 Kas4 T]"), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !loop->savePending(); }));
+    std::lock_guard lock(m);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), alarmStatus->toText());
+    XmlDocument saved;
+    ASSERT_TRUE(saved.loadFile(poDir + "/AlarmStatus.xml"));
+    EXPECT_EQ(saved.root().last_child().attribute("Sent").value(), std::string("20231114T221300"));
 }
 
 TEST_F(LoopFixture, LastingPrivaOfficeFailureRaisesSystemAlarm8OnceAndTheNextSuccessResetsIt) {

@@ -50,13 +50,19 @@ AlarmStatusFile::SaveResult AlarmStatusFile::save(const XmlDocument& doc, const 
 }
 
 std::optional<AlarmStatusFile::Snapshot> AlarmStatusFile::takeSnapshot(const XmlDocument& doc,
-                                                                       const std::string& poDataDir, std::string made) {
+                                                                       const std::string& poDataDir, std::string made,
+                                                                       std::string buffer) {
     if (!unsaved_) return std::nullopt;
     unsaved_ = false;  // changes from here on need a save of their own
     Snapshot s;
     s.path = dataFilePath(poDataDir, kAlarmStatusFile);
     s.hasContent = doc.hasContent();
-    if (s.hasContent) s.text = made.empty() ? doc.toText() : std::move(made);
+    if (s.hasContent && made.empty()) {
+        doc.toText(buffer);
+        s.text = std::move(buffer);
+    } else if (s.hasContent) {
+        s.text = std::move(made);
+    }
     return s;
 }
 

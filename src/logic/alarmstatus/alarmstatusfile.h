@@ -53,7 +53,10 @@ public:
         Stamp stamp;  // of the file just written
     };
     // made: the document's text when the caller has it already.
-    std::optional<Snapshot> takeSnapshot(const XmlDocument& doc, const std::string& poDataDir, std::string made = {});
+    // made: the text when the fetch worker wrote it already; otherwise the document
+    // is written into buffer, whose memory is reused.
+    std::optional<Snapshot> takeSnapshot(const XmlDocument& doc, const std::string& poDataDir, std::string made = {},
+                                         std::string buffer = {});
     static Written write(const Snapshot& snapshot);
     SaveResult finishSave(const Written& written);
 

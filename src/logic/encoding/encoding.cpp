@@ -1,5 +1,6 @@
 #include "logic/encoding/encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -151,6 +152,10 @@ bool isUtf8EncodingName(std::string_view name) {
 
 bool isWideXmlLayout(std::string_view bytes) {
     return bytes.size() >= 2 && wideFormOf(bytes).form != Wide::None;
+}
+
+bool isAsciiText(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
 std::string xmlBytesToUtf8(std::string_view bytes) {

@@ -52,6 +52,9 @@ bool isWideXmlLayout(std::string_view bytes);
 //    decodes by its own bytes alone, never by the rest of the file.
 // The declaration itself is left as it stands.
 std::string xmlBytesToUtf8(std::string_view bytes);
+// Only 7-bit bytes: every 8-bit encoding reads them alike, so xmlBytesToUtf8 would
+// return them unchanged (a large answer need not be copied to be read).
+bool isAsciiText(std::string_view bytes);
 
 // UTF-8
 

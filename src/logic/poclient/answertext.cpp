@@ -48,7 +48,9 @@ std::string decodeAnswerBytes(std::string_view body) {
 
 bool parseAnswer(std::string_view body, pugi::xml_document& doc, std::string& error) {
     const bool wide = isWideXmlLayout(body);
-    const std::string text = wide ? std::string() : decodeAnswerBytes(body);
+    const bool asIs = wide || isAsciiText(body);
+    const std::string decoded = asIs ? std::string() : decodeAnswerBytes(body);
+    const std::string_view text = wide ? std::string_view() : asIs ? body : std::string_view(decoded);
     const void* data = wide ? body.data() : text.data();
     const size_t size = wide ? body.size() : text.size();
     const pugi::xml_encoding encoding = wide ? pugi::encoding_auto : pugi::encoding_utf8;

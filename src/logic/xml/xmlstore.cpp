@@ -30,27 +30,6 @@ void XmlDocument::copyFrom(const XmlDocument& other) {
     hasContent_ = other.hasContent_;
 }
 
-pugi::xml_node XmlDocument::startCopy(const XmlDocument& other) {
-    dom_.reset();
-    hasContent_ = other.hasContent_;
-    const pugi::xml_node root = other.root();
-    for (pugi::xml_node n = other.dom_.first_child(); n; n = n.next_sibling()) {
-        if (n != root) {
-            dom_.append_copy(n);
-            continue;
-        }
-        pugi::xml_node shell = dom_.append_child(root.name());
-        for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) shell.append_copy(a);
-    }
-    return root.first_child();
-}
-
-pugi::xml_node XmlDocument::copyChildren(pugi::xml_node from, std::size_t count) {
-    pugi::xml_node to = root();
-    for (; from && count > 0; from = from.next_sibling(), --count) to.append_copy(from);
-    return from;
-}
-
 void XmlDocument::startAfresh(const std::string& rootName) {
     dom_.reset();
     pugi::xml_node decl = dom_.append_child(pugi::node_declaration);
@@ -63,7 +42,9 @@ void XmlDocument::startAfresh(const std::string& rootName) {
 bool XmlDocument::loadText(std::string_view text, std::string* error) {
     dom_.reset();
     hasContent_ = false;
-    const std::string utf8 = xmlBytesToUtf8(text);
+    const bool ascii = !isWideXmlLayout(text) && isAsciiText(text);
+    const std::string decoded = ascii ? std::string() : xmlBytesToUtf8(text);
+    const std::string_view utf8 = ascii ? text : std::string_view(decoded);
     pugi::xml_parse_result r =
         dom_.load_buffer(utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     if (!r) {
@@ -96,23 +77,33 @@ bool XmlDocument::loadFile(const std::string& path, std::string* error) {
 }
 
 std::string XmlDocument::toText() const {
+    std::string text;
+    toText(text);
+    return text;
+}
+
+void XmlDocument::toText(std::string& buffer) const {
     // Straight into one string: a stream and its copies cost more than the writing
     // itself for a status of tens of thousands of elements.
     struct StringWriter : pugi::xml_writer {
-        std::string text;
+        explicit StringWriter(std::string& into) : text(into) {}
+        std::string& text;
         void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-    } out;
-    pugi::xml_node decl = declarationOf(dom_);
+    } out(buffer);
+    const TextForm form = textFormOf(dom_);
+    buffer = form.prefix;
+    dom_.save(out, "\t", form.flags, pugi::encoding_utf8);
+    const bool ascii = std::all_of(buffer.begin(), buffer.end(), [](char c) { return (c & 0x80) == 0; });
+    if (form.latin1 && !ascii) buffer = utf8ToLatin1WithReferences(buffer);
+}
+
+TextForm textFormOf(const pugi::xml_document& doc) {
+    pugi::xml_node decl = declarationOf(doc);
     const bool latin1 =
         !decl || !decl.attribute("encoding") || isLatin1EncodingName(decl.attribute("encoding").value());
-    unsigned flags = pugi::format_indent;
-    if (!decl) {
-        out.text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
-        flags |= pugi::format_no_declaration;
-    }
-    dom_.save(out, "\t", flags, pugi::encoding_utf8);
-    const bool ascii = std::all_of(out.text.begin(), out.text.end(), [](char c) { return (c & 0x80) == 0; });
-    return latin1 && !ascii ? utf8ToLatin1WithReferences(out.text) : std::move(out.text);
+    if (decl) return {pugi::format_indent, "", latin1};
+    return {pugi::format_indent | pugi::format_no_declaration, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n",
+            latin1};
 }
 
 void openDocument(DocumentSlot& slot, const std::string& path, const std::string& rootName) {

@@ -23,13 +23,6 @@ public:
     void clear();
     // Becomes a deep copy of other, content flag included.
     void copyFrom(const XmlDocument& other);
-    // The same a slice at a time, for a document too large to copy within one event:
-    // startCopy takes everything but the root's children and returns the first of
-    // them; copyChildren appends copies of up to count children from `from` on and
-    // returns where the next slice begins (none once all are copied). Other must not
-    // change in between.
-    pugi::xml_node startCopy(const XmlDocument& other);
-    pugi::xml_node copyChildren(pugi::xml_node from, std::size_t count);
     // Replaces the content with a fresh ISO-8859-1 document holding one root.
     void startAfresh(const std::string& rootName);
     // Parses text; on failure the document is left without content and error says why.
@@ -37,11 +30,23 @@ public:
     bool loadFile(const std::string& path, std::string* error = nullptr);
     // The document as it would be written to disk (declared encoding, TAB indent).
     std::string toText() const;
+    // The same into buffer, whose memory it reuses: a large status written again and
+    // again costs no fresh pages for each save.
+    void toText(std::string& buffer) const;
 
 private:
     pugi::xml_document dom_;
     bool hasContent_ = false;
 };
+
+// How a document is written to disk: pugixml's flags, the declaration put in front
+// when it has none, and whether its text is turned into ISO-8859-1.
+struct TextForm {
+    unsigned flags;
+    const char* prefix;
+    bool latin1;
+};
+TextForm textFormOf(const pugi::xml_document& doc);
 
 // A holder's reference to one document: empty or holding one.
 using DocumentSlot = std::unique_ptr<XmlDocument>;

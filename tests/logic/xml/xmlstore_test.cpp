@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "logic/core/atomicfile.h"
+#include "logic/xml/textslices.h"
 #include "support/tempdir.h"
 
 using namespace zampo;
@@ -217,25 +218,33 @@ TEST(XmlStore, OnlyTemporaryFilesOfOurOwnSavesAreRemoved) {
                                               "notes.zampo-tmp-abc", "s.zampo-tmp-abcdef", "x.zampo-tmp-abcdef.xml"}));
 }
 
-TEST(XmlStore, ACopyMadeInSlicesIsTheDeepCopy) {
-    XmlDocument d;
-    parse(d,
-          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- kept --><S a=\"1\" b=\"&#233;\"><A n=\"1\"/>"
-          "<A n=\"2\"><B/></A>text<A n=\"3\"/><G n=\"4\" t=\"x\"/></S>");
-    XmlDocument whole, sliced;
-    whole.copyFrom(d);
-    pugi::xml_node next = sliced.startCopy(d);
-    int slices = 0;
-    while (next) next = sliced.copyChildren(next, 2), ++slices;
-    EXPECT_EQ(slices, 3);
-    EXPECT_TRUE(sliced.hasContent());
-    EXPECT_EQ(sliced.toText(), whole.toText());
-    EXPECT_EQ(sliced.toText(), d.toText());
-    // A root without children, and no document at all.
-    XmlDocument bare, empty, none;
-    parse(bare, "<S a=\"1\"/>");
-    EXPECT_FALSE(empty.startCopy(bare));
-    EXPECT_EQ(empty.toText(), bare.toText());
-    EXPECT_FALSE(none.startCopy(XmlDocument()));
-    EXPECT_FALSE(none.hasContent());
+TEST(XmlStore, TextWrittenInSlicesIsTheWholeText) {
+    const char* const documents[] = {
+        // Latin-1 declared, a root with attributes, nested and non-ASCII content, a comment before the root.
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- kept --><S a=\"1\" b=\"&#233;\"><A n=\"1\" "
+        "t=\"caf&#233;\"/>"
+        "<A n=\"2\"><B c=\"&#8364;\"/></A><A n=\"3\"/><G n=\"4\" t=\"x\"/></S>",
+        // No declaration (one is put in front); UTF-8 declared (no conversion).
+        "<S><A n=\"1\" t=\"&#233;\"/><A n=\"2\"/></S>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><S><A t=\"&#233;\"/><A/><A/></S>",
+    };
+    for (const char* text : documents) {
+        XmlDocument d;
+        parse(d, text);
+        for (std::size_t count : {1, 2, 100}) {
+            TextSlices slices;
+            ASSERT_TRUE(slices.start(d, "left over from an earlier save"));
+            while (!slices.writeNext(count)) {
+            }
+            EXPECT_EQ(slices.take(), d.toText()) << text << " in slices of " << count;
+            EXPECT_FALSE(slices.active());
+        }
+    }
+    // Not sliced: a root without children, text among the children, no content.
+    for (const char* text : {"<S a=\"1\"/>", "<S><A/>text<A/></S>"}) {
+        XmlDocument d;
+        parse(d, text);
+        EXPECT_FALSE(TextSlices().start(d)) << text;
+    }
+    EXPECT_FALSE(TextSlices().start(XmlDocument()));
 }
