@@ -55,11 +55,18 @@ void StatusSaver::persistStatus(std::string madeText) {
 }
 
 void StatusSaver::writeSlice() {
-    if (!slices_.writeNext(kSliceElements)) {
-        sliceTimer_.start();
-        return;
+    try {
+        if (!slices_.writeNext(kSliceElements)) {
+            sliceTimer_.start();
+            return;
+        }
+        startWrite(slices_.take());
+    } catch (...) {
+        // The walk waits for a text in slices: one that cannot be finished must not
+        // keep it waiting. The status stays unsaved, and the next save tries again.
+        slices_.cancel();
+        throw;
     }
-    startWrite(slices_.take());
 }
 
 void StatusSaver::startWrite(std::string madeText) {
