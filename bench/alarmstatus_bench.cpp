@@ -1,5 +1,5 @@
-// The active-alarms page at 10,000 elements: 1,000 Priva Office locations with ten
-// alarms each in the alarm status, every location linked (one in three with a
+// The active-alarms page at 10,000 elements (and 50,000): 1,000 Priva Office locations
+// with ten alarms each (fifty) in the alarm status, every location linked (one in three with a
 // group), 100 groups among the elements. Runs offscreen.
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -59,8 +60,10 @@ std::string zamDefsText() {
 std::string statusText(int elements) {
     std::string s = "<POAlarmStatus>";
     int n = 0;
+    // Ten alarms to a location at 10,000; a larger site has more to each.
+    const int perLocation = std::max(kAlarmsPerLocation, elements / kLocations);
     for (int i = 0; i < kLocations && n < elements; ++i)
-        for (int a = 0; a < kAlarmsPerLocation && n < elements; ++a, ++n)
+        for (int a = 0; a < perLocation && n < elements; ++a, ++n)
             s += "<Alarm pcu=\"PCU " + std::to_string(i / 50) + "\" location=\"" + locationName(i) + "\" nr=\"" +
                  std::to_string(a) + "\" text=\"Melding " + std::to_string(a) +
                  "\" start=\"20240301T110000\" State=\"A\" Sent=\"" + (n % 50 == 0 ? "" : "20240301T110000") + "\"" +
@@ -160,7 +163,12 @@ void BM_RefreshAlarmPageSameElements(benchmark::State& state) {
     times.report(state);
     state.counters["rows"] = double(w.page()->model()->rowCount());
 }
-BENCHMARK(BM_RefreshAlarmPageSameElements)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAlarmPageSameElements)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The refresh after a walk that added or removed an element in front of all
 // others, so that every row below moves: the rows follow without a reset, the
@@ -180,7 +188,12 @@ void BM_RefreshAlarmPageElementAdded(benchmark::State& state) {
     times.report(state);
     state.counters["selected"] = double(w.page()->view()->selectionModel()->selectedRows().size());
 }
-BENCHMARK(BM_RefreshAlarmPageElementAdded)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAlarmPageElementAdded)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

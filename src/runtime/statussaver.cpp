@@ -47,7 +47,7 @@ void StatusSaver::persistStatus(std::string madeText) {
     // loop for all of it; the loop leaves the document alone until the text is done.
     XmlDocument& status = held(d_.alarmStatus);
     if (madeText.empty() && statusFile_.unsaved() && hasMoreChildrenThan(status.root(), kSliceElements) &&
-        slices_.start(status, std::move(spareText_))) {
+        slices_.start(status, std::exchange(spareText_, std::string()))) {
         sliceTimer_.start();
         return;
     }
@@ -71,7 +71,7 @@ void StatusSaver::writeSlice() {
 
 void StatusSaver::startWrite(std::string madeText) {
     std::optional<AlarmStatusFile::Snapshot> snapshot = statusFile_.takeSnapshot(
-        held(d_.alarmStatus), d_.paths.poDataDir(), std::move(madeText), std::move(spareText_));
+        held(d_.alarmStatus), d_.paths.poDataDir(), std::move(madeText), std::exchange(spareText_, std::string()));
     if (!snapshot) return;
     if (saveThread_.joinable()) saveThread_.join();
     saveRunning_ = true;
